@@ -45,6 +45,15 @@ TEST(ParseBrokerUrl, TakesMqttAndMqttsWithTheirDefaultPortsAndRefusesTheRest)
     }
 }
 
+TEST(UrlForText, LeavesOutAUserAndPasswordAndNothingElse)
+{
+    EXPECT_EQ(UrlForText("mqtt://bench:s3cret@broker:1883"), "mqtt://***@broker:1883");
+    EXPECT_EQ(UrlForText("mqtts://broker/a@b"), "mqtts://broker/a@b");
+    EXPECT_EQ(UrlForText("mqtt://broker"), "mqtt://broker");
+    EXPECT_EQ(ParseBrokerUrl("mqtts://[::1]:8884", nullptr)->text(), "[::1]:8884");
+    EXPECT_EQ(ParseBrokerUrl("mqtt://bröker.example", nullptr)->host, "xn--brker-kua.example");
+}
+
 TEST(TopicProblem, RefusesWildcardsTheBrokersOwnTopicsAndEmptiness)
 {
     for (const char* good : {"tavin/bench1/COM3", "plant/試験/a b"})
