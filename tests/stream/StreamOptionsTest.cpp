@@ -19,6 +19,7 @@ TEST(ParseBrokerUrl, TakesMqttAndMqttsWithTheirDefaultPortsAndRefusesTheRest)
         const char* host;
         int port;  // 0: refused
         const char* why = "";
+        const char* shown = nullptr;  // in a message or the log; nullptr: the URL itself
     } cases[] = {
         {"mqtt://broker.plant.local", false, "broker.plant.local", 1883},
         {"mqtt://10.0.0.5:1884/", false, "10.0.0.5", 1884},
@@ -27,9 +28,21 @@ TEST(ParseBrokerUrl, TakesMqttAndMqttsWithTheirDefaultPortsAndRefusesTheRest)
         {"http://broker", false, "", 0, "mqtt://ホスト:ポート"},
         {"broker:1883", false, "", 0, "mqtt://ホスト:ポート"},
         {"mqtt://", false, "", 0, "ホスト名がありません"},
-        {"mqtt://user:secret@broker", false, "", 0, "MqttPasswordFile"},
         {"mqtt://broker/plant/a", false, "", 0, "MqttTopic"},
         {"mqtt://broker:70000", false, "", 0, "mqtt://ホスト:ポート"},
+        // A password is everything up to the last "@": whatever it holds, none of it is shown.
+        {"mqtt://user:secret@broker", false, "", 0, "MqttPasswordFile", "mqtt://***@broker"},
+        {"mqtt://bench:se/cret@broker:1883", false, "", 0, "MqttPasswordFile", "mqtt://***@broker:1883"},
+        {"mqtt://bench:se@cr@et@broker", false, "", 0, "MqttPasswordFile", "mqtt://***@broker"},
+        {"mqtts://bench:se:cr?et#x@broker", false, "", 0, "MqttPasswordFile", "mqtts://***@broker"},
+        {"mqtt://bench:100%se%2Fcr%40et@broker", false, "", 0, "MqttPasswordFile", "mqtt://***@broker"},
+        {"mqtt://broker/a@b", false, "", 0, "MqttPasswordFile", "mqtt://***@b"},
+        {"bench:secret@broker:1883", false, "", 0, "MqttPasswordFile", "***@broker:1883"},
+        {"bench:se://cret@broker", false, "", 0, "MqttPasswordFile", "***@broker"},
+        // A line break or a NUL would split or cut the log's line.
+        {"mqtt://bro\nker", false, "", 0, "制御文字 <0A>", "mqtt://bro<0A>ker"},
+        {"mqtt://broker\t", false, "", 0, "制御文字 <09>", "mqtt://broker<09>"},
+        {"mqtt://se\rcret@broker", false, "", 0, "制御文字 <0D>", "mqtt://***@broker"},
     };
     for (const auto& c : cases) {
         QString why;
@@ -42,14 +55,11 @@ TEST(ParseBrokerUrl, TakesMqttAndMqttsWithTheirDefaultPortsAndRefusesTheRest)
         } else {
             EXPECT_TRUE(why.contains(QString::fromUtf8(c.why))) << c.url << ": " << why.toStdString();
         }
+        EXPECT_EQ(UrlForText(c.url).toStdString(), c.shown ? c.shown : c.url);
     }
-}
-
-TEST(UrlForText, LeavesOutAUserAndPasswordAndNothingElse)
-{
-    EXPECT_EQ(UrlForText("mqtt://bench:s3cret@broker:1883"), "mqtt://***@broker:1883");
-    EXPECT_EQ(UrlForText("mqtts://broker/a@b"), "mqtts://broker/a@b");
-    EXPECT_EQ(UrlForText("mqtt://broker"), "mqtt://broker");
+    const QString nul = QString::fromLatin1("mqtt://bro\0ker", 14);
+    EXPECT_FALSE(ParseBrokerUrl(nul, nullptr));
+    EXPECT_EQ(UrlForText(nul).toStdString(), "mqtt://bro<00>ker");
     EXPECT_EQ(ParseBrokerUrl("mqtts://[::1]:8884", nullptr)->text(), "[::1]:8884");
     EXPECT_EQ(ParseBrokerUrl("mqtt://bröker.example", nullptr)->host, "xn--brker-kua.example");
 }
